@@ -1,0 +1,335 @@
+#include "catalogue/CatalogueFile.h"
+#include "catalogue/clsDBRoutines.h"
+#include "platform/KestrelError.h"
+#include "platform/ui/MessageBox.h"
+#include "settings/clsEnvironment.h"
+#include "tests/support/Fakes.h"
+#include "tests/support/InstallationFixture.h"
+#include "tests/support/Sql.h"
+#include "tests/support/TestServer.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QUrlQuery>
+#include <optional>
+
+// The catalogue on a server that fails: a wrong password, a hot standby, a lock held by
+// another session, the server stopping in the middle of an add. scripts/test starts the
+// parts these need beside the test server (scripts/lib/test-server.sh).
+
+// The value of a variable that scripts/test sets; skips without it, or fails under CI.
+#define REQUIRE_PART(value, name)                                                                  \
+    const QString value = qEnvironmentVariable(name);                                              \
+    if (value.isEmpty()) {                                                                         \
+        if (qgetenv("CI") == "true")                                                               \
+            QFAIL(name " is not set: the test server's part did not start");                       \
+        QSKIP(name " is not set (scripts/test sets it)");                                          \
+    }
+
+namespace {
+QString withQuery(const QString& uri, const QString& key, const QString& value)
+{
+    QUrl url(uri);
+    QUrlQuery query(url);
+    query.removeAllQueryItems(key);
+    query.addQueryItem(key, value);
+    url.setQuery(query);
+    return url.toString();
+}
+
+QString onDatabase(const QString& uri, const QString& database)
+{
+    QUrl url(uri);
+    url.setPath(u'/' + database);
+    return url.toString();
+}
+
+QString databaseOf(const QString& uri)
+{
+    return QUrl(uri).path().mid(1);
+}
+
+// The spare server's pg_ctl with its arguments; its exit code.
+int runControl(const QString& command, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(command, arguments);
+    return process.waitForFinished(90000) ? process.exitCode() : -1;
+}
+
+std::optional<KestrelError> caught(const std::function<void()>& operation)
+{
+    try {
+        operation();
+    } catch (const KestrelError& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+} // namespace
+
+class test_CatalogueServer : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> mDir;
+    std::unique_ptr<testdb::Catalogue> mCatalogue;
+    QString mUri;
+
+private slots:
+    void init()
+    {
+        if (QTest::currentTestFunction() == QByteArray("passwordInTheSettingsFile"))
+            return;
+        REQUIRE_ENGINE(testdb::Postgresql);
+        mDir = std::make_unique<QTemporaryDir>();
+        mCatalogue = std::make_unique<testdb::Catalogue>(testdb::Postgresql, mDir->path());
+        mUri = mCatalogue->location();
+        sql(mUri, "INSERT INTO Program (Program_Name, Program_Path) VALUES ('Alpha', '/a')");
+    }
+    void cleanup() { mCatalogue.reset(); }
+
+    // Credentials come from the client library's password file; a wrong or missing one is
+    // the server's answer, naming the server, never the password, at once.
+    void passwords_data()
+    {
+        QTest::addColumn<QString>("passwordFile"); // its line for the role; none: no file
+        QTest::addColumn<QString>("message");      // empty: the catalogue opens
+        QTest::addRow("right") << "*:*:*:kestrel_password:Right-0ne"
+                               << "";
+        QTest::addRow("wrong") << "*:*:*:kestrel_password:wr0ng-s3cret"
+                               << "password authentication failed for user "
+                                  "\"kestrel_password\"";
+        QTest::addRow("none") << ""
+                              << "no password supplied";
+    }
+    void passwords()
+    {
+        QFETCH(QString, passwordFile);
+        QFETCH(QString, message);
+        REQUIRE_PART(role, "KESTREL_TEST_POSTGRESQL_PASSWORD_ROLE");
+        sql(testdb::serverUri(), "DO $$BEGIN CREATE ROLE " + role +
+                                     " LOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END$$");
+        sql(testdb::serverUri(), "ALTER ROLE " + role + " PASSWORD 'Right-0ne'");
+        sql(mUri, "GRANT SELECT ON Program, Program_Options TO " + role);
+        const QString file = mDir->filePath("pgpass");
+        QFile pgpass(file);
+        if (!passwordFile.isEmpty()) {
+            QVERIFY(pgpass.open(QIODevice::WriteOnly));
+            pgpass.write(passwordFile.toUtf8() + '\n');
+            pgpass.close();
+            QVERIFY(pgpass.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        }
+        qputenv("PGPASSFILE", QFile::encodeName(file));
+        const auto unset = qScopeGuard([] { qunsetenv("PGPASSFILE"); });
+
+        QElapsedTimer timer;
+        timer.start();
+        QString path;
+        const auto failure = caught([&] {
+            clsDBRoutines launcher({withQuery(mUri, "user", role), true});
+            path = launcher.getProgramPath("alpha");
+        });
+        QVERIFY(timer.elapsed() < 5000);
+        if (message.isEmpty()) {
+            QVERIFY2(!failure, failure ? qPrintable(failure->description()) : "");
+            QCOMPARE(path, "/a");
+            return;
+        }
+        QVERIFY(failure);
+        const QString text = failure->description();
+        const QString host = QUrlQuery(QUrl(mUri)).queryItemValue("host");
+        QVERIFY2(
+            text.contains(message) && !text.contains("s3cret") &&
+                text.contains(
+                    QString("(host %1, port 5432, database %2): ").arg(host, databaseOf(mUri))),
+            qPrintable(text));
+        QCOMPARE(failure->source(), "PostgreSQL");
+    }
+
+    // On a hot standby the launcher reads as on the server itself; the administrator's
+    // writes fail with the server's words and change nothing.
+    void readOnlyStandby()
+    {
+        REQUIRE_PART(standby, "KESTREL_TEST_POSTGRESQL_STANDBY");
+        const QString uri = onDatabase(standby, databaseOf(mUri));
+        // The standby replays the new database and its row in a moment.
+        QElapsedTimer replay;
+        replay.start();
+        int seen = 0;
+        while (caught([&] {
+                   seen = clsDBRoutines({uri, true}).loadPrograms().RecordCount();
+               }) ||
+               seen != 1) {
+            QVERIFY2(replay.elapsed() < 30000, "the standby did not catch up in 30 s");
+            QTest::qWait(100);
+        }
+        MessageBoxRecorder messages;
+        clsDBRoutines launcher({uri, true});
+        QCOMPARE(launcher.loadPrograms().RecordCount(), 1);
+        QCOMPARE(launcher.getProgramPath("ALPHA"), "/a");
+        QVERIFY(messages.texts().isEmpty());
+
+        clsDBRoutines admin({uri});
+        QVERIFY(!admin.addProgram("Beta", {}, "/b", {}));
+        QVERIFY(!admin.updateProgram("Alpha", "Alpha", "changed", "/a", {}));
+        QVERIFY(!admin.deleteProgram("Alpha"));
+        QCOMPARE(messages.texts(), QStringList{"cannot execute INSERT in a read-only transaction"});
+        QVERIFY2(admin.lastWriteFailure().contains("cannot execute DELETE in a read-only "
+                                                   "transaction"),
+                 qPrintable(admin.lastWriteFailure()));
+        QCOMPARE(sql(mUri, "SELECT Program_Desc FROM Program"), QVariantList{""});
+    }
+
+    // Another session holds the table locked: a read waits the lock wait (none while the
+    // launcher's list must show) and fails as busy with the server's words, so the
+    // launcher says it waits. A role without the right to read is not busy.
+    void lockWaitAndBusy_data()
+    {
+        QTest::addColumn<int>("lockWait");
+        QTest::addColumn<int>("atLeastMs");
+        QTest::addColumn<int>("atMostMs");
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<QString>("message");
+        QTest::addRow("waits its second") << 1 << 900 << 5000 << true << "lock timeout";
+        QTest::addRow("does not wait") << 0 << 0 << 900 << true << "lock timeout";
+        QTest::addRow("no right to read") << 1 << 0 << 5000 << false << "permission denied";
+    }
+    void lockWaitAndBusy()
+    {
+        QFETCH(int, lockWait);
+        QFETCH(int, atLeastMs);
+        QFETCH(int, atMostMs);
+        QFETCH(bool, busy);
+        QFETCH(QString, message);
+        const QString role = databaseOf(mUri) + "_nogrant";
+        QString uri = mUri;
+        if (!busy) {
+            sql(mUri, "CREATE ROLE " + role + " LOGIN");
+            uri = withQuery(mUri, "user", role);
+        }
+        const auto dropRole = qScopeGuard([&] {
+            if (!busy) {
+                mCatalogue.reset();
+                sql(testdb::serverUri(), "DROP ROLE " + role);
+            }
+        });
+        std::unique_ptr<clsDBRoutines> launcher;
+        Connection holder;
+        if (busy) {
+            launcher = std::make_unique<clsDBRoutines>(CatalogueLocation{uri, true});
+            holder.setConnectionString(mUri);
+            holder.Open();
+            holder.BeginTrans();
+            Recordset lock(holder);
+            lock.setSource("LOCK TABLE Program IN ACCESS EXCLUSIVE MODE");
+            lock.Open();
+        }
+
+        QElapsedTimer timer;
+        timer.start();
+        const auto failure = caught([&] {
+            if (!launcher)
+                launcher = std::make_unique<clsDBRoutines>(CatalogueLocation{uri, true});
+            launcher->setLockWait(lockWait);
+            launcher->loadPrograms();
+        });
+        const qint64 waited = timer.elapsed();
+        if (busy)
+            holder.RollbackTrans();
+        QVERIFY(failure);
+        QVERIFY2(failure->description().contains(message), qPrintable(failure->description()));
+        QCOMPARE(isCatalogueBusy(*failure), busy);
+        QVERIFY2(waited >= atLeastMs && waited <= atMostMs, qPrintable(QString::number(waited)));
+        if (busy) // the lock gone, the same object reads again
+            QCOMPARE(launcher->loadPrograms().RecordCount(), 1);
+    }
+
+    // The server stops while an add waits in a trigger after its row went in: the add
+    // fails with the message of a server that is not there, the row is not there after the
+    // restart, and the next add reconnects without a word.
+    void serverStopsDuringAnAdd()
+    {
+        REQUIRE_PART(spare, "KESTREL_TEST_POSTGRESQL_SPARE");
+        REQUIRE_PART(control, "KESTREL_TEST_POSTGRESQL_SPARE_CTL");
+        const QString database = databaseOf(mUri);
+        sql(spare, "CREATE DATABASE " + database);
+        const QString uri = onDatabase(spare, database);
+        const auto restart = qScopeGuard([&] {
+            if (runControl(control, {"status"}) != 0)
+                runControl(control, {"start"});
+            sql(spare, "DROP DATABASE IF EXISTS " + database + " WITH (FORCE)");
+        });
+        createCatalogue(uri);
+        sql(uri, "CREATE FUNCTION stall() RETURNS trigger LANGUAGE plpgsql AS "
+                 "$$BEGIN PERFORM pg_sleep(60); RETURN NULL; END$$");
+        sql(uri, "CREATE TRIGGER stall AFTER INSERT ON Program FOR EACH ROW EXECUTE FUNCTION "
+                 "stall()");
+        MessageBoxRecorder messages;
+        clsDBRoutines admin({uri});
+        QProcess stopper; // once the add sleeps in the trigger
+        stopper.start("bash", {"-c",
+                               "until psql \"$1\" -tAc \"SELECT 1 FROM pg_stat_activity WHERE "
+                               "wait_event = 'PgSleep'\" | grep -q 1; do sleep 0.1; done; "
+                               "\"$2\" stop -m immediate",
+                               "stopper", uri, control});
+        QVERIFY(stopper.waitForStarted());
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!admin.addProgram("Half", "d", "/h", {}));
+        QVERIFY(timer.elapsed() < 30000);
+        QVERIFY(stopper.waitForFinished(30000) && stopper.exitCode() == 0);
+        QCOMPARE(messages.texts().size(), 1);
+        QVERIFY2(messages.texts()[0].contains("Cannot open the catalogue database") &&
+                     messages.texts()[0].contains("database " + database + "): "),
+                 qPrintable(messages.texts()[0]));
+
+        QCOMPARE(runControl(control, {"start"}), 0);
+        QCOMPARE(sql(uri, "SELECT count(*) FROM Program")[0].toInt(), 0);
+        sql(uri, "DROP TRIGGER stall ON Program");
+        QVERIFY(admin.addProgram("Whole", "d", "/w", {}));
+        QCOMPARE(messages.texts().size(), 1);
+        QCOMPARE(sql(uri, "SELECT Program_Path FROM Program"), QVariantList{"/w"});
+    }
+
+    // A settings file whose location carries a password is reported when the catalogue is
+    // first wanted at start-up, naming the file; the password shows nowhere.
+    void passwordInTheSettingsFile()
+    {
+        InstallationFixture fx;
+        fx.writeIni("postgresql://ann:s3cret@db.example/kestrel");
+        // A fresh process started from the installation, as the programs are.
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), fx.path("Kestrel")));
+        QProcess start;
+        start.start(fx.path("Kestrel"), {"--start"});
+        QVERIFY(start.waitForFinished(30000));
+        const QString output = QString::fromUtf8(start.readAll());
+        QVERIFY2(output.startsWith("The settings file \"" + fx.ini() + '"') &&
+                     output.contains("\"postgresql://ann@db.example/kestrel\"") &&
+                     !output.contains("s3cret"),
+                 qPrintable(output));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 2 && qstrcmp(argv[1], "--start") == 0) {
+        // The programs' start-up: the settings, then the catalogue; every message printed.
+        platform::setMsgHandler([](const platform::MsgRequest& request) {
+            QTextStream(stdout) << request.text << Qt::endl;
+            return platform::MsgAnswer::Ok;
+        });
+        static_cast<void>(gEnvironment().loadSettings(settingsFilePath()));
+        setCatalogueReadOnly(true);
+        if (const auto failure = caught([] { gDBRoutines(); }))
+            QTextStream(stdout) << failure->description() << Qt::endl;
+        return 0;
+    }
+    test_CatalogueServer test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "test_CatalogueServer.moc"
