@@ -264,12 +264,28 @@ private slots:
         QCOMPARE(sql(uri, "SELECT Program_Path FROM Program"), QVariantList{"/w"});
     }
 
-    // A settings file whose location carries a password is reported when the catalogue is
-    // first wanted at start-up, naming the file; the password shows nowhere.
+    // A settings file whose location carries a password is reported when the settings are
+    // read and when the catalogue is first wanted, naming the file; the password shows
+    // nowhere, in whatever case or form it is written.
+    void passwordInTheSettingsFile_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("shown");
+        QTest::addRow("user") << "postgresql://ann:s3cret@db.example/kestrel"
+                              << "postgresql://ann@db.example/kestrel";
+        QTest::addRow("capitals") << "postgresql://ann@db.example/kestrel?PASSWORD=s3cret"
+                                  << "postgresql://ann@db.example/kestrel";
+        QTest::addRow("encoded") << "postgresql://db.example/k?pass%77ord=s3cret&sslmode=require"
+                                 << "postgresql://db.example/k?sslmode=require";
+        QTest::addRow("hosts") << "postgresql://ann:s3cret@h1:5432,h2:5433/kestrel"
+                               << "postgresql://ann@h1:5432,h2:5433/kestrel";
+    }
     void passwordInTheSettingsFile()
     {
+        QFETCH(QString, location);
+        QFETCH(QString, shown);
         InstallationFixture fx;
-        fx.writeIni("postgresql://ann:s3cret@db.example/kestrel");
+        fx.writeIni(location);
         // A fresh process started from the installation, as the programs are.
         QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), fx.path("Kestrel")));
         QProcess start;
@@ -277,8 +293,7 @@ private slots:
         QVERIFY(start.waitForFinished(30000));
         const QString output = QString::fromUtf8(start.readAll());
         QVERIFY2(output.startsWith("The settings file \"" + fx.ini() + '"') &&
-                     output.contains("\"postgresql://ann@db.example/kestrel\"") &&
-                     !output.contains("s3cret"),
+                     output.contains('"' + shown + '"') && !output.contains("s3cret"),
                  qPrintable(output));
     }
 };
@@ -293,7 +308,8 @@ int main(int argc, char** argv)
             QTextStream(stdout) << request.text << Qt::endl;
             return platform::MsgAnswer::Ok;
         });
-        static_cast<void>(gEnvironment().loadSettings(settingsFilePath()));
+        if (!gEnvironment().loadSettings(settingsFilePath()))
+            QTextStream(stdout) << gEnvironment().LoadProblem() << Qt::endl;
         setCatalogueReadOnly(true);
         if (const auto failure = caught([] { gDBRoutines().loadPrograms(); }))
             QTextStream(stdout) << failure->description() << Qt::endl;
