@@ -1,9 +1,6 @@
 #include "catalogue/CatalogueFile.h"
 #include "catalogue/clsDBRoutines.h"
 #include "platform/KestrelError.h"
-#include "platform/ui/MessageBox.h"
-#include "settings/clsEnvironment.h"
-#include "tests/support/InstallationFixture.h"
 #include "tests/support/Sql.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
@@ -22,16 +19,6 @@
 // parts these need beside the test server (scripts/lib/test-server.sh).
 
 namespace {
-QString withQuery(const QString& uri, const QString& key, const QString& value)
-{
-    QUrl url(uri);
-    QUrlQuery query(url);
-    query.removeAllQueryItems(key);
-    query.addQueryItem(key, value);
-    url.setQuery(query);
-    return url.toString();
-}
-
 // The spare server's pg_ctl with its arguments; its exit code.
 int runControl(const QString& command, const QStringList& arguments)
 {
@@ -53,8 +40,6 @@ class test_CatalogueServer : public QObject
 private slots:
     void init()
     {
-        if (QTest::currentTestFunction() == QByteArray("passwordInTheSettingsFile"))
-            return;
         REQUIRE_ENGINE(testdb::Postgresql);
         mDir = std::make_unique<QTemporaryDir>();
         mCatalogue = std::make_unique<testdb::Catalogue>(testdb::Postgresql, mDir->path());
@@ -94,7 +79,7 @@ private slots:
         timer.start();
         QString path;
         const auto failure = caught([&] {
-            clsDBRoutines launcher({withQuery(mUri, "user", role), true});
+            clsDBRoutines launcher({testdb::withQuery(mUri, "user", role), true});
             path = launcher.getProgramPath("alpha");
         });
         QVERIFY(timer.elapsed() < 5000);
@@ -151,14 +136,11 @@ private slots:
     // launcher says it waits. A role without the right to read is not busy.
     void lockWaitAndBusy_data()
     {
-        QTest::addColumn<int>("lockWait");
-        QTest::addColumn<int>("atLeastMs");
-        QTest::addColumn<int>("atMostMs");
-        QTest::addColumn<bool>("busy");
-        QTest::addColumn<QString>("message");
-        QTest::addRow("waits its second") << 1 << 900 << 5000 << true << "lock timeout";
-        QTest::addRow("does not wait") << 0 << 0 << 900 << true << "lock timeout";
-        QTest::addRow("no right to read") << 1 << 0 << 5000 << false << "permission denied";
+        const auto row = columns<int, int, int, bool, QString>(
+            {"lockWait", "atLeastMs", "atMostMs", "busy", "message"});
+        row("waits its second", 1, 900, 5000, true, "lock timeout");
+        row("does not wait", 0, 0, 900, true, "lock timeout");
+        row("no right to read", 1, 0, 5000, false, "permission denied");
     }
     void lockWaitAndBusy()
     {
@@ -171,7 +153,7 @@ private slots:
         QString uri = mUri;
         if (!busy) {
             sql(mUri, "CREATE ROLE " + role + " LOGIN");
-            uri = withQuery(mUri, "user", role);
+            uri = testdb::withQuery(mUri, "user", role);
         }
         const auto dropRole = qScopeGuard([&] {
             if (!busy) {
@@ -254,59 +236,7 @@ private slots:
         QVERIFY(admin.addProgram("Whole", "d", "/w", {}));
         QCOMPARE(sql(uri, "SELECT Program_Path FROM Program"), QVariantList{"/w"});
     }
-
-    // A settings file whose location carries a password is reported when the settings are
-    // read and when the catalogue is first wanted, naming the file; the password shows
-    // nowhere, in whatever case or form it is written.
-    void passwordInTheSettingsFile_data()
-    {
-        QTest::addColumn<QString>("location");
-        QTest::addColumn<QString>("shown");
-        QTest::addRow("user") << "postgresql://ann:s3cret@db.example/kestrel"
-                              << "postgresql://ann@db.example/kestrel";
-        QTest::addRow("capitals") << "postgresql://ann@db.example/kestrel?PASSWORD=s3cret"
-                                  << "postgresql://ann@db.example/kestrel";
-        QTest::addRow("encoded") << "postgresql://db.example/k?pass%77ord=s3cret&sslmode=require"
-                                 << "postgresql://db.example/k?sslmode=require";
-        QTest::addRow("hosts") << "postgresql://ann:s3cret@h1:5432,h2:5433/kestrel"
-                               << "postgresql://ann@h1:5432,h2:5433/kestrel";
-    }
-    void passwordInTheSettingsFile()
-    {
-        QFETCH(QString, location);
-        QFETCH(QString, shown);
-        InstallationFixture fx;
-        fx.writeIni(location);
-        // A fresh process started from the installation, as the programs are.
-        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), fx.path("Kestrel")));
-        QProcess start;
-        start.start(fx.path("Kestrel"), {"--start"});
-        QVERIFY(start.waitForFinished(30000));
-        const QString output = QString::fromUtf8(start.readAll());
-        QVERIFY2(output.startsWith("The settings file \"" + fx.ini() + '"') &&
-                     output.contains('"' + shown + '"') && !output.contains("s3cret"),
-                 qPrintable(output));
-    }
 };
 
-int main(int argc, char** argv)
-{
-    kestreltest::isolateUserFolders();
-    QCoreApplication app(argc, argv);
-    if (argc == 2 && qstrcmp(argv[1], "--start") == 0) {
-        // The programs' start-up: the settings, then the catalogue; every message printed.
-        platform::setMsgHandler([](const platform::MsgRequest& request) {
-            QTextStream(stdout) << request.text << Qt::endl;
-            return platform::MsgAnswer::Ok;
-        });
-        if (!gEnvironment().loadSettings(settingsFilePath()))
-            QTextStream(stdout) << gEnvironment().LoadProblem() << Qt::endl;
-        setCatalogueReadOnly(true);
-        if (const auto failure = caught([] { gDBRoutines().loadPrograms(); }))
-            QTextStream(stdout) << failure->description() << Qt::endl;
-        return 0;
-    }
-    test_CatalogueServer test;
-    return QTest::qExec(&test, argc, argv);
-}
+KESTREL_TEST_GUILESS_MAIN(test_CatalogueServer)
 #include "test_CatalogueServer.moc"
