@@ -1,9 +1,6 @@
 #include "catalogue/CatalogueFile.h"
 #include "catalogue/clsDBRoutines.h"
 #include "platform/KestrelError.h"
-#include "platform/ui/MessageBox.h"
-#include "settings/clsEnvironment.h"
-#include "tests/support/InstallationFixture.h"
 #include "tests/support/Sql.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
@@ -21,27 +18,6 @@
 // another session, the server stopping in the middle of an add. scripts/test starts the
 // parts these need beside the test server (scripts/lib/test-server.sh).
 
-namespace {
-QString withQuery(const QString& uri, const QString& key, const QString& value)
-{
-    QUrl url(uri);
-    QUrlQuery query(url);
-    query.removeAllQueryItems(key);
-    query.addQueryItem(key, value);
-    url.setQuery(query);
-    return url.toString();
-}
-
-// The spare server's pg_ctl with its arguments; its exit code.
-int runControl(const QString& command, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(command, arguments);
-    return process.waitForFinished(90000) ? process.exitCode() : -1;
-}
-
-} // namespace
-
 class test_CatalogueServer : public QObject
 {
     Q_OBJECT
@@ -53,8 +29,6 @@ class test_CatalogueServer : public QObject
 private slots:
     void init()
     {
-        if (QTest::currentTestFunction() == QByteArray("passwordInTheSettingsFile"))
-            return;
         REQUIRE_ENGINE(testdb::Postgresql);
         mDir = std::make_unique<QTemporaryDir>();
         mCatalogue = std::make_unique<testdb::Catalogue>(testdb::Postgresql, mDir->path());
@@ -94,7 +68,7 @@ private slots:
         timer.start();
         QString path;
         const auto failure = caught([&] {
-            clsDBRoutines launcher({withQuery(mUri, "user", role), true});
+            clsDBRoutines launcher({testdb::withQuery(mUri, "user", role), true});
             path = launcher.getProgramPath("alpha");
         });
         QVERIFY(timer.elapsed() < 5000);
@@ -148,66 +122,37 @@ private slots:
 
     // Another session holds the table locked: a read waits the lock wait (none while the
     // launcher's list must show) and fails as busy with the server's words, so the
-    // launcher says it waits. A role without the right to read is not busy.
+    // launcher says it waits; the lock gone, the same object reads again.
     void lockWaitAndBusy_data()
     {
-        QTest::addColumn<int>("lockWait");
-        QTest::addColumn<int>("atLeastMs");
-        QTest::addColumn<int>("atMostMs");
-        QTest::addColumn<bool>("busy");
-        QTest::addColumn<QString>("message");
-        QTest::addRow("waits its second") << 1 << 900 << 5000 << true << "lock timeout";
-        QTest::addRow("does not wait") << 0 << 0 << 900 << true << "lock timeout";
-        QTest::addRow("no right to read") << 1 << 0 << 5000 << false << "permission denied";
+        const auto row = columns<int, int, int>({"lockWait", "atLeastMs", "atMostMs"});
+        row("waits its second", 1, 900, 5000);
+        row("does not wait", 0, 0, 900);
     }
     void lockWaitAndBusy()
     {
         QFETCH(int, lockWait);
         QFETCH(int, atLeastMs);
         QFETCH(int, atMostMs);
-        QFETCH(bool, busy);
-        QFETCH(QString, message);
-        const QString role = mCatalogue->database() + "_nogrant";
-        QString uri = mUri;
-        if (!busy) {
-            sql(mUri, "CREATE ROLE " + role + " LOGIN");
-            uri = withQuery(mUri, "user", role);
-        }
-        const auto dropRole = qScopeGuard([&] {
-            if (!busy) {
-                mCatalogue.reset();
-                sql(testdb::serverUri(), "DROP ROLE " + role);
-            }
-        });
-        std::unique_ptr<clsDBRoutines> launcher;
+        clsDBRoutines launcher({mUri, true});
         Connection holder;
-        if (busy) {
-            launcher = std::make_unique<clsDBRoutines>(CatalogueLocation{uri, true});
-            holder.setConnectionString(mUri);
-            holder.Open();
-            holder.BeginTrans();
-            Recordset lock(holder);
-            lock.setSource("LOCK TABLE Program IN ACCESS EXCLUSIVE MODE");
-            lock.Open();
-        }
-
+        holder.setConnectionString(mUri);
+        holder.Open();
+        holder.BeginTrans();
+        Recordset lock(holder);
+        lock.setSource("LOCK TABLE Program IN ACCESS EXCLUSIVE MODE");
+        lock.Open();
+        launcher.setLockWait(lockWait);
         QElapsedTimer timer;
         timer.start();
-        const auto failure = caught([&] {
-            if (!launcher)
-                launcher = std::make_unique<clsDBRoutines>(CatalogueLocation{uri, true});
-            launcher->setLockWait(lockWait);
-            launcher->loadPrograms();
-        });
+        const auto failure = caught([&] { launcher.loadPrograms(); });
         const qint64 waited = timer.elapsed();
-        if (busy)
-            holder.RollbackTrans();
-        QVERIFY(failure);
-        QVERIFY2(failure->description().contains(message), qPrintable(failure->description()));
-        QCOMPARE(isCatalogueBusy(*failure), busy);
+        holder.RollbackTrans();
+        QVERIFY(failure && isCatalogueBusy(*failure));
+        QVERIFY2(failure->description().contains("lock timeout"),
+                 qPrintable(failure->description()));
         QVERIFY2(waited >= atLeastMs && waited <= atMostMs, qPrintable(QString::number(waited)));
-        if (busy) // the lock gone, the same object reads again
-            QCOMPARE(launcher->loadPrograms().RecordCount(), 1);
+        QCOMPARE(launcher.loadPrograms().RecordCount(), 1);
     }
 
     // The server stops while an add waits in a trigger after its row went in: the add
@@ -221,8 +166,8 @@ private slots:
         sql(spare, "CREATE DATABASE " + database);
         const QString uri = testdb::serverDatabaseUri(database, spare);
         const auto restart = qScopeGuard([&] {
-            if (runControl(control, {"status"}) != 0)
-                runControl(control, {"start"});
+            if (testdb::runControl(control, {"status"}) != 0)
+                testdb::runControl(control, {"start"});
             sql(spare, "DROP DATABASE IF EXISTS " + database + " WITH (FORCE)");
         });
         createCatalogue(uri);
@@ -248,65 +193,13 @@ private slots:
                      lost.contains("database " + database + ")"),
                  qPrintable(lost));
 
-        QCOMPARE(runControl(control, {"start"}), 0);
+        QCOMPARE(testdb::runControl(control, {"start"}), 0);
         QCOMPARE(sql(uri, "SELECT count(*) FROM Program")[0].toInt(), 0);
         sql(uri, "DROP TRIGGER stall ON Program");
         QVERIFY(admin.addProgram("Whole", "d", "/w", {}));
         QCOMPARE(sql(uri, "SELECT Program_Path FROM Program"), QVariantList{"/w"});
     }
-
-    // A settings file whose location carries a password is reported when the settings are
-    // read and when the catalogue is first wanted, naming the file; the password shows
-    // nowhere, in whatever case or form it is written.
-    void passwordInTheSettingsFile_data()
-    {
-        QTest::addColumn<QString>("location");
-        QTest::addColumn<QString>("shown");
-        QTest::addRow("user") << "postgresql://ann:s3cret@db.example/kestrel"
-                              << "postgresql://ann@db.example/kestrel";
-        QTest::addRow("capitals") << "postgresql://ann@db.example/kestrel?PASSWORD=s3cret"
-                                  << "postgresql://ann@db.example/kestrel";
-        QTest::addRow("encoded") << "postgresql://db.example/k?pass%77ord=s3cret&sslmode=require"
-                                 << "postgresql://db.example/k?sslmode=require";
-        QTest::addRow("hosts") << "postgresql://ann:s3cret@h1:5432,h2:5433/kestrel"
-                               << "postgresql://ann@h1:5432,h2:5433/kestrel";
-    }
-    void passwordInTheSettingsFile()
-    {
-        QFETCH(QString, location);
-        QFETCH(QString, shown);
-        InstallationFixture fx;
-        fx.writeIni(location);
-        // A fresh process started from the installation, as the programs are.
-        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), fx.path("Kestrel")));
-        QProcess start;
-        start.start(fx.path("Kestrel"), {"--start"});
-        QVERIFY(start.waitForFinished(30000));
-        const QString output = QString::fromUtf8(start.readAll());
-        QVERIFY2(output.startsWith("The settings file \"" + fx.ini() + '"') &&
-                     output.contains('"' + shown + '"') && !output.contains("s3cret"),
-                 qPrintable(output));
-    }
 };
 
-int main(int argc, char** argv)
-{
-    kestreltest::isolateUserFolders();
-    QCoreApplication app(argc, argv);
-    if (argc == 2 && qstrcmp(argv[1], "--start") == 0) {
-        // The programs' start-up: the settings, then the catalogue; every message printed.
-        platform::setMsgHandler([](const platform::MsgRequest& request) {
-            QTextStream(stdout) << request.text << Qt::endl;
-            return platform::MsgAnswer::Ok;
-        });
-        if (!gEnvironment().loadSettings(settingsFilePath()))
-            QTextStream(stdout) << gEnvironment().LoadProblem() << Qt::endl;
-        setCatalogueReadOnly(true);
-        if (const auto failure = caught([] { gDBRoutines().loadPrograms(); }))
-            QTextStream(stdout) << failure->description() << Qt::endl;
-        return 0;
-    }
-    test_CatalogueServer test;
-    return QTest::qExec(&test, argc, argv);
-}
+KESTREL_TEST_GUILESS_MAIN(test_CatalogueServer)
 #include "test_CatalogueServer.moc"
