@@ -166,12 +166,13 @@ private slots:
     // the folder is waited for once, a few seconds, not once per default (7 x 15 s).
     void loadWhereNoFileCanBeMadeHoldsTheDefaults_data()
     {
-        textColumns({"obstacle", "reason"});
-        textRow("read-only folder", {"read-only", "does not exist and could not be created: this "
-                                                  "user may not write its folder"});
-        textRow("folder locked by another process",
-                {"locked", "another program holds its folder locked"});
-        textRow("a FIFO as the file", {"fifo", "is a named pipe (FIFO), not a settings file"});
+        const auto row = columns<QString, QString>({"obstacle", "reason"});
+        row("read-only folder", "read-only",
+            "does not exist and could not be created: this "
+            "user may not write its folder");
+        row("folder locked by another process", "locked",
+            "another program holds its folder locked");
+        row("a FIFO as the file", "fifo", "is a named pipe (FIFO), not a settings file");
     }
     void loadWhereNoFileCanBeMadeHoldsTheDefaults()
     {
@@ -206,20 +207,18 @@ private slots:
     {
         // The location as written and as loaded ("~": the installation folder), or the
         // problem that makes the load fail.
-        textColumns({"database", "loaded"});
-        textRow("relative", {"data/Kestrel.mdb", "~/data/Kestrel.mdb"});
-        textRow("dotted", {" ./icons/../data/Kestrel.mdb", "~/data/Kestrel.mdb"});
-        textRow("absolute", {"~/data/Kestrel.mdb", "~/data/Kestrel.mdb"});
-        textRow("server", {"postgresql://reader@db.example.org/kestrel",
-                           "postgresql://reader@db.example.org/kestrel"});
-        textRow("missing",
-                {"data/none.mdb", "DatabasePath \"~/data/none.mdb\": there is no such file."});
-        textRow("server with a password",
-                {"postgresql://ann:s3cret@db.example/kestrel",
-                 "DatabasePath \"postgresql://ann@db.example/kestrel\": Invalid Path sent to "
-                 "property (postgresql://ann@db.example/kestrel: it carries a password; the "
-                 "settings file is readable by every user, so give the password in ~/.pgpass or "
-                 "PGPASSFILE instead)."});
+        const auto row = columns<QString, QString>({"database", "loaded"});
+        row("relative", "data/Kestrel.mdb", "~/data/Kestrel.mdb");
+        row("dotted", " ./icons/../data/Kestrel.mdb", "~/data/Kestrel.mdb");
+        row("absolute", "~/data/Kestrel.mdb", "~/data/Kestrel.mdb");
+        row("server", "postgresql://reader@db.example.org/kestrel",
+            "postgresql://reader@db.example.org/kestrel");
+        row("missing", "data/none.mdb", "DatabasePath \"~/data/none.mdb\": there is no such file.");
+        row("server with a password", "postgresql://ann:s3cret@db.example/kestrel",
+            "DatabasePath \"postgresql://ann@db.example/kestrel\": Invalid Path sent to "
+            "property (postgresql://ann@db.example/kestrel: it carries a password; the "
+            "settings file is readable by every user, so give the password in ~/.pgpass or "
+            "PGPASSFILE instead).");
     }
     void relativeLocationsAreTakenFromTheSettingsFolder()
     {
